@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Errors.h"
+#include "engine/HttpClient.h"
+#include "support/LoadHarness.h"
+
+namespace orvanta {
+namespace {
+
+using namespace test;
+
+const char* const kCard = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Name;Given;;;\r\nEND:VCARD\r\n";
+
+std::string Command(const std::string& name, int cmdID, const std::string& source,
+                    const std::string& target, const std::string& data = kCard) {
+    std::string x = "<" + name + "><CmdID>" + std::to_string(cmdID) + "</CmdID><Item>";
+    if (!source.empty()) x += "<Source><LocURI>" + source + "</LocURI></Source>";
+    if (!target.empty()) x += "<Target><LocURI>" + target + "</LocURI></Target>";
+    if (!data.empty()) x += "<Data><![CDATA[" + data + "]]></Data>";
+    return x + "</Item></" + name + ">";
+}
+
+const ClientStatus* StatusFor(const ClientMessage& m, const std::string& cmdRef) {
+    for (const ClientStatus& s : m.Statuses) {
+        if (s.CmdRef == cmdRef && s.Cmd != "SyncHdr" && s.Cmd != "Alert" && s.Cmd != "Sync")
+            return &s;
+    }
+    return nullptr;
+}
+
+// What a load does with a server that breaks the session's rules: each case gives the
+// server's replies, the exact failure (empty: the load succeeds) and what must hold
+// afterwards. Every case ends within a few seconds.
+TEST(HostileServer, LoadAndSessionMatrix) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>()> replies;
+        std::string failure;
+        std::function<void(const TSMLContacts&, const std::vector<ClientMessage>&)> check;
+    };
+    const auto closing = [] { return BuildServerReply(Acknowledgement(2)); };
+    const std::vector<Case> cases = {
+        {"reply for another session ID",
+         [&] {
+             ServerReplyShape r;
+             r.SessionID = "someone-else";
+             r.Commands = Adds(12, 10);
+             return std::vector{BuildServerReply(r), closing()};
+         },
+         "The server answered for another session", nullptr},
+        {"reply to another message",
+         [&] {
+             ServerReplyShape r;
+             r.StatusMsgRef = "7";
+             r.Commands = Adds(12, 10);
+             return std::vector{BuildServerReply(r), closing()};
+         },
+         "The server answered for another session", nullptr},
+        {"508 for the full synchronisation",
+         [] {
+             ServerReplyShape r;
+             r.AlertStatus = 508;
+             r.Alert = r.Sync = false;
+             return std::vector{BuildServerReply(r)};
+         },
+         "The server refused the full synchronisation of the data source \"card\" (status 508)",
+         nullptr},
+        {"items named by the other LocURI, or by none",
+         [&] {
+             ServerReplyShape r;
+             r.ExtraSyncXml = Command("Add", 10, "", "add-by-target") +
+                              Command("Replace", 11, "replace-by-source", "") +
+                              Command("Add", 12, "", "") + Command("Delete", 13, "", "");
+             return std::vector{BuildServerReply(r), closing()};
+         },
+         "",
+         [](const TSMLContacts& c, const std::vector<ClientMessage>& m) {
+             ASSERT_EQ(c.Count(), 2u);
+             EXPECT_EQ(c.Item(0)->ID, "add-by-target");
+             EXPECT_EQ(c.Item(1)->ID, "replace-by-source");
+             ASSERT_EQ(m.size(), 2u);
+             for (const char* ref : {"10", "11"}) {
+                 ASSERT_TRUE(StatusFor(m[1], ref));
+                 EXPECT_EQ(StatusFor(m[1], ref)->Data, "200");
+             }
+             for (const char* ref : {"12", "13"}) {
+                 ASSERT_TRUE(StatusFor(m[1], ref));
+                 EXPECT_EQ(StatusFor(m[1], ref)->Data, "412");
+             }
+             EXPECT_EQ(m[1].MapItems.size(), 2u);
+         }},
+        {"changes inside Atomic and Sequence",
+         [&] {
+             ServerReplyShape r;
+             r.Commands = Adds(2, 10, "plain-");
+             r.ExtraSyncXml = "<Atomic><CmdID>20</CmdID>" + Command("Add", 21, "in-atomic", "") +
+                              "<Sequence><CmdID>22</CmdID>" +
+                              Command("Add", 23, "in-sequence", "") + "</Sequence></Atomic>" +
+                              Command("Copy", 24, "copied", "");
+             return std::vector{BuildServerReply(r), closing()};
+         },
+         "",
+         [](const TSMLContacts& c, const std::vector<ClientMessage>& m) {
+             ASSERT_EQ(c.Count(), 4u);
+             EXPECT_EQ(c.Item(2)->ID, "in-atomic");
+             EXPECT_EQ(c.Item(3)->ID, "in-sequence");
+             ASSERT_EQ(m.size(), 2u);
+             const std::pair<const char*, const char*> expected[] = {
+                 {"20", "200"}, {"21", "200"}, {"22", "200"}, {"23", "200"}, {"24", "406"}};
+             for (const auto& [ref, code] : expected) {
+                 ASSERT_TRUE(StatusFor(m[1], ref)) << ref;
+                 EXPECT_EQ(StatusFor(m[1], ref)->Data, code) << ref;
+             }
+         }},
+        {"server Replace and Delete of loaded items",
+         [&] {
+             ServerReplyShape r;
+             r.Commands = Adds(3, 10, "srv-");
+             r.ExtraSyncXml =
+                 Command("Replace", 20, "", "srv-2",
+                         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Changed;;;;\r\nEND:VCARD\r\n") +
+                 Command("Delete", 21, "", "srv-3", "") + Command("Delete", 22, "", "unknown", "");
+             return std::vector{BuildServerReply(r), closing()};
+         },
+         "",
+         [](const TSMLContacts& c, const std::vector<ClientMessage>& m) {
+             ASSERT_EQ(c.Count(), 2u);
+             EXPECT_EQ(c.Item(0)->ID, "srv-1");
+             EXPECT_EQ(c.Item(1)->ID, "srv-2");
+             EXPECT_EQ(c.Item(1)->GetTitle(), u"Changed");
+             EXPECT_EQ(c.Item(1)->ServerChange, ServerChangeKind::Replaced);
+             ASSERT_EQ(m.size(), 2u);
+             EXPECT_EQ(StatusFor(m[1], "21")->Data, "200");
+             EXPECT_EQ(StatusFor(m[1], "22")->Data, "211");
+             EXPECT_EQ(m[1].MapItems.size(), 2u);
+         }},
+        {"MaxMsgSize too small for one command",
+         [&] {
+             ServerReplyShape r;
+             r.MaxMsgSize = 100;
+             r.Commands = Adds(3, 10);
+             return std::vector{BuildServerReply(r), closing()};
+         },
+         "The server's maximum message size (100 bytes) is too small",
+         [](const TSMLContacts&, const std::vector<ClientMessage>& m) { EXPECT_EQ(m.size(), 1u); }},
+        {"CmdID that is no number",
+         [] {
+             ServerReplyShape r;
+             r.AlertCmdID = "x";
+             return std::vector{BuildServerReply(r)};
+         },
+         "The server's reply is malformed: the CmdID of Alert is 'x', not a number", nullptr},
+        {"CmdID of an Add that is no number",
+         [] {
+             ServerReplyShape r;
+             r.ExtraSyncXml = "<Add><CmdID>seven</CmdID></Add>";
+             return std::vector{BuildServerReply(r)};
+         },
+         "The server's reply is malformed: the CmdID of Add is 'seven', not a number", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer(c.replies());
+        auto client = ClientFor(peer);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string failure = FailureOf<SyncError>([&] { client->Load(""); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(failure, c.failure.empty() ? "no failure" : c.failure);
+        EXPECT_EQ(client->Loaded, c.failure.empty());
+        if (!c.failure.empty()) {
+            EXPECT_EQ(client->Count(), 0u);
+        }
+        if (c.check) c.check(*client, Messages(peer));
+    }
+}
+
+// User information never shows in a message or in the SyncML header, and a long URL
+// is shortened.
+TEST(HostileServer, URLsAreShownWithoutPasswordsAndShortened) {
+    ScriptedPeer peer({BuildServerReply({}), BuildServerReply(Acknowledgement(2))});
+    auto client = ClientFor(peer);
+    const std::string port = std::to_string(peer.Port());
+    client->SetServerURL("http://user:secret@127.0.0.1:" + port + "/sync");
+    client->Load("");
+    const auto messages = Messages(peer);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].Target, "http://127.0.0.1:" + port + "/sync");
+    for (const RecordedRequest& r : peer.Requests())
+        EXPECT_EQ(r.Body.find("secret"), std::string::npos);
+
+    const std::string closed = std::to_string(ClosedPort());
+    client->SetServerURL("http://user:secret@127.0.0.1:" + closed + "/sync");
+    const std::string failure = FailureOf<TransportError>([&] { client->Load(""); });
+    EXPECT_EQ(failure.rfind("Could not connect to http://127.0.0.1:" + closed + "/sync: ", 0), 0u)
+        << failure;
+    EXPECT_EQ(failure.find("secret"), std::string::npos);
+
+    client->SetServerURL("http://127.0.0.1:" + closed + "/" + std::string(100000, 'a'));
+    const std::string longFailure = FailureOf<TransportError>([&] { client->Load(""); });
+    EXPECT_LT(longFailure.size(), 300u);
+    EXPECT_NE(longFailure.find("aaa...: "), std::string::npos) << longFailure;
+
+    EXPECT_EQ(DisplayURL("https://u:p@host.example/x@y"), "https://host.example/x@y");
+    EXPECT_EQ(DisplayURL("u:p@host/"), "host/");
+}
+
+// A response URI may name another host, which then gets no credentials; one that
+// leaves https is refused before anything is sent there.
+TEST(HostileServer, ResponseURIToAnotherHostGetsNoCredentials) {
+    ScriptedPeer* self = nullptr;
+    ScriptedPeer peer([&](const RecordedRequest&, int index) {
+        ServerReplyShape r;
+        r.RespURI = "http://localhost:" + std::to_string(self->Port()) + "/elsewhere";
+        return PeerReply{200, BuildServerReply(index == 0 ? r : Acknowledgement(2)), 0};
+    });
+    self = &peer;
+    auto client = ClientFor(peer);
+    client->Load("");
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].Body.find("<Cred>"), std::string::npos);
+    EXPECT_EQ(requests[1].Target, "/elsewhere");
+    EXPECT_EQ(requests[1].Body.find("<Cred>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvanta
