@@ -152,7 +152,7 @@ TEST(HostileServer, ServerThatNeverFinishesIsStopped) {
 // User information never shows in a message or in the SyncML header, and a long URL
 // is shortened.
 TEST(HostileServer, URLsAreShownWithoutPasswordsAndShortened) {
-    ScriptedPeer peer({BuildServerReply({}), BuildServerReply(Acknowledgement(2))});
+    ScriptedPeer peer({BuildServerReply({}), Closing()});
     auto client = ClientFor(peer);
     const std::string port = std::to_string(peer.Port());
     client->SetServerURL("http://user:secret@127.0.0.1:" + port + "/sync");
@@ -192,8 +192,7 @@ ScriptedPeer::Session Answering(std::vector<std::string> replies,
     return [=](Connection& c) {
         for (const std::string& reply : replies) {
             const std::string body = encode(WithSessionID(reply, c.Read()));
-            if (!c.Send(ReplyHead(200, static_cast<long long>(body.size()), headers) + body))
-                return;
+            if (!c.Send(ReplyHead(200, body.size(), headers) + body)) return;
         }
         c.Hold();
     };
@@ -215,40 +214,45 @@ std::string AsUTF16LE(const std::string& utf8) {
     return out;
 }
 
-// What reaches the load from a server that breaks HTTP or sends what is not SyncML in
-// XML: each row gives the raw server, the exact failure ("URL" standing for the
-// server's) or, when empty, the load succeeds with two contacts, the first named
-// "Müller". A failed load leaves no item and Loaded unset; each row ends in seconds.
+// What reaches the load from a server that breaks HTTP, holds the client or sends what
+// is not SyncML in XML: each row gives the raw server (none: a port that accepts no
+// connection), the exact failure ("URL" standing for the server's, "..." for curl's
+// words) or, when empty, the load succeeds with two contacts, the first named "Müller".
+// A failed load leaves no item and Loaded unset. A server that holds the client is
+// ended by its own deadline (stall, connect or 10 bytes a second over 2 seconds), named
+// in the message, within a bound of that setting.
 TEST(HostileServer, TransportMatrix) {
-    const auto body = [](int status, std::string text, std::string headers = {}) {
+    const auto sends = [](std::string bytes) {
         return [=](Connection& c) {
             c.Read();
-            c.Send(ReplyHead(status, static_cast<long long>(text.size()), headers) + text);
+            c.Send(bytes);
             c.Hold();
         };
     };
-    ScriptedPeer elsewhere([](Connection& c) {
-        c.Read();
-        c.Hold();
-    });
+    const auto body = [&](int status, const std::string& text, const std::string& headers = {}) {
+        return sends(ReplyHead(status, text.size(), headers) + text);
+    };
+    ScriptedPeer elsewhere(sends(""));
     const std::string entities =
         "<?xml version=\"1.0\"?><!DOCTYPE SyncML [<!ENTITY ext SYSTEM \"" + elsewhere.Url() +
         "\"><!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>";
     ServerReplyShape shape;
     shape.Commands = Adds(2, 10);
-    shape.Commands[0].Data =
-        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xC3\xBCller;Hans;;;\r\nEND:VCARD\r\n";
+    shape.Commands[0].Data = VCard({"N:M\xC3\xBCller;Hans;;;"});
     const std::string load = BuildServerReply(shape);
-    const std::vector<std::string> session = {load, BuildServerReply(Acknowledgement(2))};
+    const std::vector<std::string> session = {load, Closing()};
     const auto same = [](const std::string& text) { return text; };
     const auto declaredLatin1 = [](const std::string& text) {
         return AsLatin1("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
                         std::regex_replace(text, std::regex("^<\\?xml[^>]*>"), ""));
     };
+    const std::string stalled = "The server at URL did not answer in time: ";
     const struct {
         const char* name;
         ScriptedPeer::Session session;
-        std::string failure;  // after "URL" or as a whole; empty: the load succeeds
+        std::string failure;  // empty: the load succeeds
+        long stall = 1;
+        double least = 0, most = 5;  // seconds the load takes
     } cases[] = {
         {"404", body(404, "no"), "The server answered HTTP status 404 (Not Found) for URL"},
         {"503", body(503, ""), "The server answered HTTP status 503 (Service Unavailable) for URL"},
@@ -261,7 +265,7 @@ TEST(HostileServer, TransportMatrix) {
         {"truncated in transfer",
          [&](Connection& c) {
              c.Read();
-             c.Send(ReplyHead(200, static_cast<long long>(load.size())) + load.substr(0, 300));
+             c.Send(ReplyHead(200, load.size()) + load.substr(0, 300));
              c.Close();
          },
          "The reply from URL broke off before its end (transfer closed with " +
@@ -287,7 +291,7 @@ TEST(HostileServer, TransportMatrix) {
         {"600 MB",
          [](Connection& c) {
              c.Read();
-             if (!c.Send(ReplyHead(200, 600LL << 20))) return;
+             if (!c.Send(ReplyHead(200, 600u << 20))) return;
              const std::string block(1 << 16, ' ');
              for (int i = 0; i < 9600 && c.Send(block); ++i) {
              }
@@ -295,18 +299,40 @@ TEST(HostileServer, TransportMatrix) {
          "The reply from URL is larger than 512 MB"},
         {"entities", body(200, entities + "<SyncML><SyncHdr>&ext;&b;</SyncHdr></SyncML>"),
          "The server did not open the data source \"card\" for synchronisation"},
+        {"never answers", sends(""), stalled + "nothing was received for 1 second", 1, 0.9, 3},
+        {"stops in the middle", sends(ReplyHead(200, 5000) + "<SyncML><SyncHdr>"),
+         stalled + "nothing was received for 1 second", 1, 0.9, 3},
+        {"one byte a second",
+         [](Connection& c) {
+             c.Read();
+             c.Send(ReplyHead(200, 100000));
+             while (c.Send("<"))
+                 c.Pause(1000);
+         },
+         "The server at URL answers too slowly: less than 10 bytes per second for 2 seconds", 3,
+         1.9, 5},
+        {"never accepts", nullptr, stalled + "...", 1, 0.9, 3},
     };
+    UnansweredPort unanswered;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPeer server(c.session);
+        const std::string url =
+            c.session ? server.Url()
+                      : "http://127.0.0.1:" + std::to_string(unanswered.Port()) + "/sync";
         auto client = std::make_unique<TSMLContacts>();
-        client->SetServerURL(server.Url());
+        client->SetServerURL(url);
+        client->HTTP->ConnectTimeoutSeconds = 1;
+        client->HTTP->StallTimeoutSeconds = c.stall;
+        client->HTTP->LowSpeedBytesPerSecond = 10;
+        client->HTTP->LowSpeedWindowSeconds = 2;
         const auto start = std::chrono::steady_clock::now();
         std::string failure = FailureOf<SyncError>([&] { client->Load(""); });
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        if (const auto at = failure.find(server.Url()); at != std::string::npos) {
-            failure.replace(at, server.Url().size(), "URL");
-        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took.count(), c.least);
+        EXPECT_LE(took.count(), c.most);
+        if (const auto at = failure.find(url); at != std::string::npos)
+            failure.replace(at, url.size(), "URL");
         if (c.failure.empty()) {
             EXPECT_EQ(failure, "no failure");
             EXPECT_TRUE(client->Loaded);
@@ -315,7 +341,8 @@ TEST(HostileServer, TransportMatrix) {
             EXPECT_EQ(client->Item(1)->ID, "item2");
             continue;
         }
-        EXPECT_EQ(failure, c.failure);
+        const auto curl = c.failure.find("...");
+        EXPECT_EQ(failure.substr(0, curl), c.failure.substr(0, curl));
         EXPECT_FALSE(client->Loaded);
         EXPECT_EQ(client->Count(), 0u);
     }
