@@ -47,10 +47,11 @@ TEST(HostileServer, URLsAreShownWithoutPasswordsAndShortened) {
     const std::string port = std::to_string(peer.Port());
     client->SetServerURL("http://user:secret@127.0.0.1:" + port + "/sync");
     client->Load("");
-    const auto messages = Messages(peer);
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(Find(messages[0], "SyncHdr")["Target/LocURI"], "http://127.0.0.1:" + port + "/sync");
-    for (const RecordedRequest& r : peer.Requests())
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(Find(PartsOf(requests[0].Body), "SyncHdr")["Target/LocURI"],
+              "http://127.0.0.1:" + port + "/sync");
+    for (const RecordedRequest& r : requests)
         EXPECT_EQ(r.Body.find("secret"), std::string::npos);
 
     const std::string closed = std::to_string(ClosedPort());
