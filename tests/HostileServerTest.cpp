@@ -40,7 +40,7 @@ TEST(HostileServer, ServerThatNeverFinishesIsStopped) {
 }
 
 // User information never shows in a message or in the SyncML header, and a long URL
-// is shortened.
+// is shortened (the failures that name a URL are cases of data/transport/servers.txt).
 TEST(HostileServer, URLsAreShownWithoutPasswordsAndShortened) {
     ScriptedPeer peer({BuildServerReply({}), Closing()});
     auto client = ClientFor(peer);
@@ -54,25 +54,14 @@ TEST(HostileServer, URLsAreShownWithoutPasswordsAndShortened) {
     for (const RecordedRequest& r : requests)
         EXPECT_EQ(r.Body.find("secret"), std::string::npos);
 
-    const std::string closed = std::to_string(ClosedPort());
-    client->SetServerURL("http://user:secret@127.0.0.1:" + closed + "/sync");
-    const std::string failure = FailureOf<TransportError>([&] { client->Load(""); });
-    EXPECT_EQ(failure.rfind("Could not connect to http://127.0.0.1:" + closed + "/sync: ", 0), 0u)
-        << failure;
-    EXPECT_EQ(failure.find("secret"), std::string::npos);
-
-    client->SetServerURL("http://127.0.0.1:" + closed + "/" + std::string(100000, 'a'));
+    client->SetServerURL("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/" +
+                         std::string(100000, 'a'));
     const std::string longFailure = FailureOf<TransportError>([&] { client->Load(""); });
     EXPECT_LT(longFailure.size(), 300u);
     EXPECT_NE(longFailure.find("aaa...: "), std::string::npos) << longFailure;
 
     EXPECT_EQ(DisplayURL("https://u:p@host.example/x@y"), "https://host.example/x@y");
     EXPECT_EQ(DisplayURL("u:p@host/"), "host/");
-    client->SetServerURL("file:///etc/hostname");
-    EXPECT_EQ(FailureOf<TransportError>([&] {
-                  client->Load("");
-              }).rfind("Could not connect to file:///etc/hostname: Protocol \"file\"", 0),
-              0u);
 }
 
 // A session that answers each request on the connection with the next of `replies`
@@ -175,7 +164,7 @@ TEST(HostileServer, TransportCases) {
         if (kind == "huge-announced") return huge(ReplyHead(200, 600u << 20));
         if (kind == "huge") return huge("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
         if (kind == "silent") return sends("");
-        if (kind == "never-accepts") return nullptr;
+        if (kind == "never-accepts" || kind == "url" || kind == "stopped") return nullptr;
         return [kind, load](Connection& c) {
             c.Read();
             if (kind == "cut") c.Send(ReplyHead(200, load.size()) + load.substr(0, 300));
@@ -188,6 +177,7 @@ TEST(HostileServer, TransportCases) {
         };
     };
     UnansweredPort unanswered;
+    const std::string closed = std::to_string(ClosedPort());
     std::istringstream cases(ReadFile(ORVANTA_TEST_DATA "/transport/servers.txt"));
     for (std::string line; std::getline(cases, line);) {
         if (line.empty() || line.starts_with('#')) continue;
@@ -204,7 +194,10 @@ TEST(HostileServer, TransportCases) {
         ScriptedPeer peer(session ? session : sends(""), tls ? kTLS + "cert.pem" : "",
                           tls ? kTLS + "key.pem" : "");
         const std::string url =
-            session ? peer.Url() : "http://127.0.0.1:" + std::to_string(unanswered.Port()) + "/sync";
+            kind == "url"       ? std::regex_replace(arg, std::regex("CLOSED"), closed)
+            : kind == "stopped" ? elsewhere.Url()
+            : session           ? peer.Url()
+                                : "http://127.0.0.1:" + std::to_string(unanswered.Port()) + "/sync";
         long stall = 1, overall = 60;
         double least = 0, most = 5, cancel = -1;
         std::istringstream(parts[2]) >> stall >> least >> most >> overall >> cancel;
@@ -216,6 +209,11 @@ TEST(HostileServer, TransportCases) {
         client->HTTP->Limits = {std::chrono::seconds(1), std::chrono::seconds(stall), 10,
                                 std::chrono::seconds(2), std::chrono::seconds(overall)};
         client->Cancel();
+        // Stop stays set: it ends the exchange that has not begun yet, and every later one.
+        if (kind == "stopped") {
+            client->Stop();
+            EXPECT_THROW(client->Load(""), CancelledError);
+        }
         const auto start = std::chrono::steady_clock::now();
         // A deadline that does not fire fails the case rather than hanging the test.
         const std::chrono::duration<double> cancelAt(cancel < 0 ? most + 1 : cancel);
@@ -229,13 +227,15 @@ TEST(HostileServer, TransportCases) {
         EXPECT_GE(took.count(), least);
         EXPECT_LE(took.count(), most);
         for (const auto& [text, name] :
-             {std::pair(url, "URL"), std::pair(elsewhere.Url(), "ELSEWHERE")}) {
+             {std::pair(url, "URL"), std::pair(elsewhere.Url(), "ELSEWHERE"),
+              std::pair(":" + closed + "/", ":CLOSED/")}) {
             if (const auto at = failure.find(text); at != std::string::npos)
                 failure.replace(at, text.size(), name);
         }
-        // "..." stands for curl's words.
+        // The last "..." stands for curl's words; the password never shows.
         const std::string expected = parts[1].empty() ? "no failure" : parts[1];
-        const std::size_t dots = expected.find("...");
+        const std::size_t dots = expected.rfind("...");
+        EXPECT_EQ(failure.find("secret"), std::string::npos);
         EXPECT_EQ(failure.substr(0, dots), expected.substr(0, dots));
         EXPECT_TRUE(dots == std::string::npos || failure.ends_with(expected.substr(dots + 3)))
             << failure;
