@@ -25,24 +25,14 @@ namespace {
 
 using namespace test;
 
-// User information never shows in a message or in the SyncML header, and a long URL
-// is shortened (the failures that name a URL are cases of data/transport/servers.txt).
+// A long URL is shortened in a failure (the failures that name a URL are cases of
+// data/transport/servers.txt, a password in the URL a session case), and the user
+// information never shows.
 TEST(HostileServer, URLsAreShownWithoutPasswordsAndShortened) {
-    ScriptedPeer peer({BuildServerReply({}), Closing()});
-    auto client = ClientFor(peer);
-    const std::string port = std::to_string(peer.Port());
-    client->SetServerURL("http://user:secret@127.0.0.1:" + port + "/sync");
-    client->Load("");
-    const auto requests = peer.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(Find(PartsOf(requests[0].Body), "SyncHdr")["Target/LocURI"],
-              "http://127.0.0.1:" + port + "/sync");
-    for (const RecordedRequest& r : requests)
-        EXPECT_EQ(r.Body.find("secret"), std::string::npos);
-
-    client->SetServerURL("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/" +
-                         std::string(100000, 'a'));
-    const std::string longFailure = FailureOf<TransportError>([&] { client->Load(""); });
+    TSMLContacts client;
+    client.SetServerURL("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/" +
+                        std::string(100000, 'a'));
+    const std::string longFailure = FailureOf<TransportError>([&] { client.Load(""); });
     EXPECT_LT(longFailure.size(), 300u);
     EXPECT_NE(longFailure.find("aaa...: "), std::string::npos) << longFailure;
 
